@@ -1,5 +1,6 @@
 #include "sim/vault/PostgresBackend.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/vault/PostgresClient.h"
@@ -64,6 +65,50 @@ std::string withoutConninfoQuotes(std::string message, const std::string& connin
     }
   }
   return message;
+}
+
+std::string withoutPassword(std::string conninfo) {
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  const std::size_t scheme = conninfo.find("://");
+  if (scheme != std::string::npos) {
+    // postgresql://user:secret@host/db?password=secret&...
+    const std::size_t authority = scheme + 3;
+    const std::size_t end = conninfo.find_first_of("/?", authority);
+    const std::size_t at = conninfo.rfind('@', end == std::string::npos ? conninfo.size() : end);
+    if (at != std::string::npos && at >= authority) {
+      const std::size_t colon = conninfo.find(':', authority);
+      if (colon != std::string::npos && colon < at) conninfo.replace(colon + 1, at - colon - 1, "...");
+    }
+  }
+  for (std::size_t from = 0;;) {
+    std::size_t key = std::string::npos;
+    for (std::size_t i = from; i + 8 <= conninfo.size() && key == std::string::npos; ++i) {
+      bool same = true;
+      for (std::size_t k = 0; k < 8 && same; ++k) same = lower(conninfo[i + k]) == "password"[k];
+      const bool starts = i == 0 || conninfo[i - 1] == ' ' || conninfo[i - 1] == '\t' || conninfo[i - 1] == '?' ||
+                          conninfo[i - 1] == '&';
+      if (same && starts) key = i;
+    }
+    if (key == std::string::npos) return conninfo;
+    std::size_t at = key + 8;
+    while (at < conninfo.size() && (conninfo[at] == ' ' || conninfo[at] == '\t')) ++at;
+    if (at >= conninfo.size() || conninfo[at] != '=') {
+      from = key + 8;
+      continue;
+    }
+    ++at;
+    while (at < conninfo.size() && (conninfo[at] == ' ' || conninfo[at] == '\t')) ++at;
+    std::size_t end = at;
+    if (end < conninfo.size() && conninfo[end] == '\'') {
+      for (++end; end < conninfo.size() && conninfo[end] != '\''; ++end)
+        if (conninfo[end] == '\\') ++end;
+      end = std::min(end + 1, conninfo.size());
+    } else {
+      while (end < conninfo.size() && conninfo[end] != ' ' && conninfo[end] != '\t' && conninfo[end] != '&') ++end;
+    }
+    conninfo.replace(at, end - at, "...");
+    from = at + 3;
+  }
 }
 
 std::string numberedPlaceholders(std::string_view sql) {

@@ -81,3 +81,16 @@ def test_the_report_charts_each_value_over_the_recorded_runs(models, tmp_path):
     html = (tmp_path / "report.html").read_text()
     assert html.count('<figure class="trend" data-check="TestEdgeCount"><figcaption>TestEdgeCount, last 4 runs') == 1
     assert html.count("<svg class=\"history\"") >= 3
+
+
+def test_a_connection_strings_password_stays_out_of_the_errors(models, tmp_path):
+    # Nothing listens on port 1: the connection fails, and the error names the
+    # history without the password, quoted or in a URI.
+    for location in ("host=127.0.0.1 port=1 password=s3cretPW dbname=h connect_timeout=5",
+                     "host=127.0.0.1 port=1 password='s3cret PW' dbname=h connect_timeout=5",
+                     "postgresql://x:s3cretPW@127.0.0.1:1/h?connect_timeout=5"):
+        for args in (["history", "--history", location, models / "bolt.vxlprt"],
+                     ["check", models / "bolt.vxlprt", "--results", tmp_path / "r", "--history", location]):
+            run = ravelcrest(*args)
+            assert run.returncode == 2, run.stderr
+            assert "127.0.0.1" in run.stderr and "s3cret" not in run.stderr, run.stderr
